@@ -55,6 +55,17 @@ TEST(MaskText, MasksValuesInTheirContexts) {
             {"Unable to resolve host \"api.example.org\": at api.example.org",
              "Unable to resolve host \"host-1\": at host-1"},
             {"[net.hostname]: [android-1f2e]", "[net.hostname]: [host-1]"},
+            {"access_token=ya29.a0AfB1c2D3e4 id_token=a1b2c3.d4e5f6",
+             "access_token=token-1 id_token=token-2"},
+            {"Cookie: sid=abc123; x", "Cookie: sid=token-1; x"},
+            {"ghp_abcdefghij0123456789 AKIAABCDEFGHIJ234567 xoxb-1234567890-ab",
+             "token-1 token-2 token-3"},
+            {"from AA-BB-CC-DD-EE-FF", "from mac-1"},
+            {"lat/lng: (52.520008,13.404954)", "lat/lng: (position-1)"},
+            {"lat=52.52, lon=13.40", "lat=position-1, lon=position-2"},
+            {"iccid 89490200001234567890 msisdn 4917055512345", "iccid iccid-1 msisdn phone-1"},
+            {R"(SSID: "Cafe \"X\" net", x)", R"(SSID: "ssid-1", x)"},
+            {"phone: 0170-1234567, dev-94:B4:0F:12:34:5a-1", "phone: phone-1, dev-mac-1-1"},
             {"no newline in \xff\xfe 10.1.2.3 \x01", "no newline in \xff\xfe ip-1 \x01"},
     };
     for (const Row& row : kRows) {
@@ -93,6 +104,8 @@ TEST(MaskText, LeavesEvidence) {
             "ssid>",
             R"(<cert index="4" key="3082036e30820256a003020102020450f4c4a5300d06092a864886f70d0101" />)",
             "server=com.example.Service host=localhost account_name=root imei=null",
+            "libssl 3.0.12.1, libfoo 1.2.3.4; offset +1234567890",
+            "26-11-22-01-18-00 uuid 12345678-ab-cd-ef-01-23-45 lat=52.52 ms",
             "ssid-3 of mail-1",
     };
     for (const char* text : kRows) {
